@@ -544,6 +544,56 @@ TEST(Rgb565, UnpackUndoesPackUnderTheSameOptions) {
   }
 }
 
+// An indexed format's palette before the indices, left out, or in a file of its own: white, black,
+// black, white in i1 with the palette bw (black 00 00 00 FF, then white FF FF FF FF) is the indices
+// 1 0 0 1, first pixel in bit 7: 0x90.
+TEST(Rgb565, PaletteGoesFirstNowhereOrToAFileOfItsOwn) {
+  TempDir dir;
+  write_file(dir.file("in.gif"), make_gif(4, 1, {{0, 0, 0}, {255, 255, 255}}, {1, 0, 0, 1}));
+  const Bytes palette{0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::vector<std::string> i1{"pack", "--format", "i1", "--palette", "bw"};
+  const auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> arguments = i1;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return rgb565(arguments);
+  };
+  EXPECT_EQ(run({dir.file("in.gif"), dir.file("first.bin")}).code, 0);
+  Bytes first = palette;
+  first.push_back(0x90);
+  EXPECT_EQ(read_file(dir.file("first.bin")), first);
+  EXPECT_EQ(run({"--palette-out", "none", dir.file("in.gif"), dir.file("none.bin")}).code, 0);
+  EXPECT_EQ(read_file(dir.file("none.bin")), Bytes{0x90});
+  EXPECT_EQ(run({"--palette-out", dir.file("pal.bin"), dir.file("in.gif"), dir.file("own.bin")}).code, 0);
+  EXPECT_EQ(read_file(dir.file("own.bin")), Bytes{0x90});
+  EXPECT_EQ(read_file(dir.file("pal.bin")), palette);
+  // A C array of the indices alone.
+  EXPECT_EQ(run({"--palette-out", "none", "--c-array", "icon", dir.file("in.gif"), dir.file("icon.h")}).code, 0);
+  const std::optional<Bytes> header = read_file(dir.file("icon.h"));
+  ASSERT_TRUE(header);
+  EXPECT_NE(std::string(header->begin(), header->end()).find("icon[1] = {\n    0x90\n};"), std::string::npos);
+
+  // A palette's file that cannot be saved leaves the output as it was, and says which file failed.
+  write_file(dir.file("kept.bin"), Bytes{1, 2, 3});
+  const Rgb565Run unsaved = run({"--palette-out", dir.file("no/pal.bin"), dir.file("in.gif"), dir.file("kept.bin")});
+  EXPECT_EQ(unsaved.code, 1);
+  EXPECT_NE(
+      unsaved.err.find("Saving failed: the palette's file " + dir.file("no/pal.bin") + ": The folder does not exist"),
+      std::string::npos)
+      << unsaved.err;
+  EXPECT_EQ(read_file(dir.file("kept.bin")), (Bytes{1, 2, 3}));
+
+  for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+           {"--palette-out", "none", "--lvgl", dir.file("in.gif"), dir.file("out.bin")},
+           {"--palette-out", dir.file("out.bin"), dir.file("in.gif"), dir.file("out.bin")},
+           {"--palette-out", "-", dir.file("in.gif"), dir.file("out.bin")},
+           {"--palette-out", dir.file("pal.bin"), "-d", dir.path().string(), dir.file("in.gif")}}) {
+    EXPECT_EQ(run(refused).code, 2) << testing::PrintToString(refused);
+    EXPECT_FALSE(file_exists(dir.file("out.bin")));
+  }
+  EXPECT_EQ(rgb565({"pack", "--palette-out", "none", dir.file("in.gif"), dir.file("out.bin")}).code, 2)
+      << "not an indexed format";
+}
+
 // A sprite's key colour: a PNG of red (opaque), green (alpha 100), blue (alpha 200) and white
 // (clear) packs with pixels of alpha below the threshold (128 unless given) as the key colour, the
 // others their own, unblended; --alpha-threshold alone cuts to the background (black). In RGB565, low

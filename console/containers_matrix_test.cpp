@@ -130,6 +130,8 @@ const Format formats[] = {
     // Each byte's first pixel in its low bits, which LVGL does not take.
     {"I4LowBitsFirst", {"--format", "i4", "--bit-order", "lsb"}, 4, 64, false, std::nullopt},
     {"Mono1LowBitsFirst", {"--format", "mono1", "--bit-order", "lsb"}, 1, 0, false, std::nullopt},
+    // The indices alone, the palette left out.
+    {"I2PaletteLeftOut", {"--format", "i2", "--palette-out", "none"}, 2, 0, false, std::nullopt},
     // A sprite's key colour in place of pixels of little alpha.
     {"Rgb565Key", {"--key", "magenta", "--alpha-threshold", "100"}, 16, 0, true, 0x12},
     // The bottom row first, which LVGL and tiles do not take.

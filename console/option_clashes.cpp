@@ -56,6 +56,20 @@ constexpr std::array clashes{
     OptionClash{pack_only, "--lvgl", "--rows bottom-up or stored",
                 [](const Invocation& i) { return i.lvgl && i.rows != RowOrder::top_down; },
                 "--lvgl writes the top row first, not --rows bottom-up or stored"},
+    // An LVGL image's header says where its palette lies: before the indices.
+    OptionClash{pack_only, "--lvgl", "--palette-out none or FILE",
+                [](const Invocation& i) { return i.lvgl && i.pack.palette_out != PaletteOut::first; },
+                "--lvgl's image holds its palette before the indices: leave out --palette-out"},
+    OptionClash{pack_only, "-d", "--palette-out FILE",
+                [](const Invocation& i) { return !i.directory.empty() && i.pack.palette_out == PaletteOut::file; },
+                "--palette-out FILE names one file: with -d give first or none"},
+    OptionClash{pack_only, "IN or OUT", "--palette-out FILE",
+                [](const Invocation& i) {
+                  return i.pack.palette_out == PaletteOut::file &&
+                         (output(i) == i.pack.palette_file ||
+                          (!i.inputs.empty() && std::string_view(i.inputs[0]) == i.pack.palette_file));
+                },
+                "--palette-out names IN or OUT: the palette goes to a file of its own"},
     // Both name the colour under transparent pixels.
     OptionClash{pack_only, "--key", "--background",
                 [](const Invocation& i) { return given(i, "--key") && given(i, "--background"); },

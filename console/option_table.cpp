@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/option_values.h"
+#include "console/standard_streams.h"
 #include "containers/row_stride.h"
 #include "programs/version.h"
 #include "read/picture_types.h"
@@ -253,6 +254,26 @@ std::span<const OptionRow> option_table() {
        .more = palette_more(),
        .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
          return read_palette(name, value, invocation.pack.palette);
+       },
+       .format_option = format_option::palette},
+      {.long_name = "--palette-out",
+       .verbs = pack_only,
+       .value = "first|none|FILE",
+       .help = "i1, i2, i4, i8: the palette before the indices (first), left out (none), or written to FILE, the "
+               "raw image holding the indices alone",
+       .more = "A panel or e-paper driver that keeps its own palette takes the indices alone. FILE holds the "
+               "palette as the raw image would (4 bytes an entry, blue, green, red, alpha; unused entries "
+               "zero), each frame's one after another with --frame all; it is saved before the output. A file "
+               "named first or none is given as ./first or ./none. An LVGL image holds its palette.",
+       .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
+         PackOptions& pack = invocation.pack;
+         if (value.empty() || value == standard_stream)
+           return UsageError{bad_value(name, value, "first, none or a file")};
+         pack.palette_out = value == "first"  ? PaletteOut::first
+                            : value == "none" ? PaletteOut::none
+                                              : PaletteOut::file;
+         pack.palette_file = pack.palette_out == PaletteOut::file ? std::string(value) : std::string();
+         return std::nullopt;
        },
        .format_option = format_option::palette},
       choice_option<orientations, upright>(

@@ -227,7 +227,7 @@ std::span<const std::string_view> pixel_format_names() { return format_names; }
 ImageLayout image_layout(const FormatSettings& settings, std::uint32_t width, std::uint32_t height) {
   ImageLayout layout;
   const FormatInfo& info = format_info(settings.format);
-  if (info.index_bits != 0) layout.palette_bytes = std::uint64_t{4} << info.index_bits;
+  if (info.index_bits != 0 && settings.palette_first) layout.palette_bytes = std::uint64_t{4} << info.index_bits;
   layout.row_bytes = row_bytes(settings, width);
   layout.rows_per_unit = settings.format == PixelFormat::mono1 && settings.pages ? 8 : 1;
   layout.plane_bytes = band_bytes(settings, 0, width, height);

@@ -118,6 +118,9 @@ struct FormatSettings {
   // The order of the pixels in a byte; nullopt for the format's own: rows high first, as the layouts
   // say, and mono1's pages low first.
   std::optional<BitOrder> bit_order;
+  // The indexed formats' raw image starts with the palette; else it is the indices alone, as a panel
+  // whose palette lives in its driver takes them.
+  bool palette_first = true;
   // The indexed formats' palette, 2^bits entries, and for packing the index of each colour in it.
   std::span<const BgraQuad> palette = {};
   const PaletteIndex* index = nullptr;

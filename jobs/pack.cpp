@@ -91,7 +91,7 @@ constexpr std::uint64_t band_size = std::uint64_t{1} << 20;
 // frame after frame from `first`, each a picture of its own, when the container holds `frames`.
 std::optional<Outcome> walk(PackSource& source, StoredRows rows, std::uint32_t band, const PackOptions& options,
                             PackContainer& container, const ContainerPicture& picture, std::uint32_t first,
-                            JobOutput& output) {
+                            JobOutput& output, std::vector<std::uint8_t>& palettes) {
   std::string scratch;
   if (std::optional<Outcome> refused = output.write(container.begin(picture))) return refused;
   const RowSource from_source = [&](std::uint32_t row, std::uint32_t count) { return source.band(row, count); };
@@ -99,6 +99,13 @@ std::optional<Outcome> walk(PackSource& source, StoredRows rows, std::uint32_t b
   const ByteSink into_container = [&](std::span<const std::uint8_t> bytes) {
     return output.write(container.append(bytes, scratch));
   };
+  ByteSink into_palettes;
+  if (options.palette_out == PaletteOut::file) {
+    into_palettes = [&](std::span<const std::uint8_t> bytes) -> std::optional<Outcome> {
+      palettes.insert(palettes.end(), bytes.begin(), bytes.end());
+      return std::nullopt;
+    };
+  }
   for (std::uint32_t frame = 0; frame < picture.frames; ++frame) {
     if (frame > 0) {
       if (std::optional<Outcome> refused = source.show_frame(first + frame)) return refused;
@@ -106,7 +113,8 @@ std::optional<Outcome> walk(PackSource& source, StoredRows rows, std::uint32_t b
       if (Outcome* refused = std::get_if<Outcome>(&readied)) return std::move(*refused);
       rows = std::get<StoredRows>(readied);
     }
-    if (std::optional<Outcome> refused = pack_format(rows, options, band, from_source, into_container)) return refused;
+    if (std::optional<Outcome> refused = pack_format(rows, options, band, from_source, into_container, into_palettes))
+      return refused;
   }
   // A compressed image is compressed here, whole.
   std::string ending;
@@ -132,6 +140,7 @@ std::optional<Outcome> over_output_limit(const ContainerPicture& picture, std::u
 
 Outcome pack(const JobPaths& paths, const PackOptions& options, JobProgress& progress) {
   std::optional<JobOutput> output;
+  std::vector<std::uint8_t> palettes;
   {
     if (options.tiles && (options.container == ContainerKind::lvgl_bin || options.container == ContainerKind::lvgl_c))
       return refusal(Ending::unsupported_picture,
@@ -190,8 +199,15 @@ Outcome pack(const JobPaths& paths, const PackOptions& options, JobProgress& pro
                                                  : JobOutput::to_memory(container->size(picture));
     if (Outcome* refused = std::get_if<Outcome>(&begun)) return std::move(*refused);
     output.emplace(std::get<JobOutput>(std::move(begun)));
-    if (std::optional<Outcome> refused = walk(source, rows, band, options, *container, picture, first, *output))
+    if (std::optional<Outcome> refused =
+            walk(source, rows, band, options, *container, picture, first, *output, palettes))
       return std::move(*refused);
   }  // The picture is released here, before a block in memory is saved.
+  // The palette's file before the output's: a palette that cannot be saved leaves the output's file as it was.
+  if (options.palette_out == PaletteOut::file) {
+    if (std::optional<SystemError> error = save_output_file(options.palette_file.c_str(), {palettes}))
+      return refusal(Ending::not_saved, "the palette's file " + options.palette_file,
+                     describe_output_error(*error, options.palette_file.c_str()));
+  }
   return output->finish(paths.second, progress);
 }

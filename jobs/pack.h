@@ -33,6 +33,10 @@ inline bool reverses_rows(RowOrder rows, bool stored_top_down) {
   return rows == RowOrder::top_down ? !stored_top_down : rows == RowOrder::bottom_up && stored_top_down;
 }
 
+// Where an indexed format's palette goes: before the indices, nowhere, or into a file of its own
+// (`palette_file`), the raw image holding the indices alone either way.
+enum class PaletteOut { first, none, file };
+
 struct PackOptions {
   // The word layout and how levels are rounded; dithering takes the place of rounding to nearest,
   // and of mono1's threshold, and mixes an indexed format's palette entries. Formats whose channels
@@ -85,6 +89,10 @@ struct PackOptions {
   // The indexed formats' palette, opaque colours in the order to store them (at most the format's
   // entries; the rest are stored zero); empty for the median cut of the picture's own colours.
   std::vector<BgraQuad> palette;
+  // Where the palette of an indexed format goes, and the file it goes to for PaletteOut::file: each
+  // frame's, one after another, as the raw image would hold them.
+  PaletteOut palette_out = PaletteOut::first;
+  std::string palette_file;
   // Crop, rotate, flip and resize, in that order, before the levels are chosen. A transformed
   // picture is a new picture whose rows are stored top row first, so `top_down` makes no difference
   // to it; it is laid over `background` wherever it is transparent or does not cover the result.

@@ -20,6 +20,7 @@ FormatSettings format_settings(const PackOptions& options) {
   settings.threshold = options.threshold;
   settings.pages = options.pages;
   settings.bit_order = options.bit_order;
+  settings.palette_first = options.palette_out == PaletteOut::first;
   return settings;
 }
 
@@ -84,7 +85,7 @@ bool format_walks_once(const PackOptions& options) {
 }
 
 std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& options, std::uint32_t band,
-                                   const RowSource& source, const ByteSink& sink) {
+                                   const RowSource& source, const ByteSink& sink, const ByteSink& palette_sink) {
   FormatSettings settings = format_settings(options);
   const FormatInfo& info = format_info(settings.format);
   std::vector<BgraQuad> quads;
@@ -180,7 +181,12 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
       }
       out.resize(std::size_t{4} << info.index_bits);
       store_palette(palette, out);
-      if (std::optional<Outcome> refused = sink(out)) return refused;
+      if (palette_sink) {
+        if (std::optional<Outcome> refused = palette_sink(out)) return refused;
+      }
+      if (settings.palette_first) {
+        if (std::optional<Outcome> refused = sink(out)) return refused;
+      }
     }
     std::optional<RowDither> dither;
     if (options.dither != Dither::none && (info.options & format_option::dither) != 0) {

@@ -46,6 +46,7 @@ std::uint32_t format_band_rows(const PackOptions& options, const StoredRows& row
 bool format_walks_once(const PackOptions& options);
 
 // Encodes the picture into `sink`: the palette first for indexed formats (after a first walk that
-// counts the colours), then each plane, band after band.
+// counts the colours) unless the options leave it out, then each plane, band after band. The palette
+// goes to `palette_sink` too, when there is one.
 std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& options, std::uint32_t band,
-                                   const RowSource& source, const ByteSink& sink);
+                                   const RowSource& source, const ByteSink& sink, const ByteSink& palette_sink = {});
