@@ -89,7 +89,7 @@ struct FormatInfo {
   unsigned alpha_bits;
   unsigned index_bits;      // 0 unless indexed
   unsigned options;         // format_option bits
-  std::string_view layout;  // one line, for --help, the manual and the README
+  std::string_view layout;  // one line, for --help, the manual and docs/formats.md
 };
 
 // Every format, in the order of PixelFormat.
