@@ -77,9 +77,7 @@ constexpr std::array clashes{
     // A format that keeps alpha has no need of a colour for transparent pixels.
     OptionClash{pack_only, "--key or --alpha-threshold", "--format with alpha",
                 [](const Invocation& i) {
-                  const FormatInfo& info = format_info(i.pack.pixel_format);
-                  return (given(i, "--key") || given(i, "--alpha-threshold")) && info.alpha_bits != 0 &&
-                         i.pack.palette.empty();
+                  return (given(i, "--key") || given(i, "--alpha-threshold")) && !opaque_output(i.pack);
                 },
                 "--key and --alpha-threshold are for a format without alpha (or with --palette): this one keeps "
                 "the pixels' alpha"},

@@ -60,6 +60,12 @@ bool& c_bytes(Invocation& invocation) { return invocation.c_bytes; }
 LvglCompression& compression(Invocation& invocation) { return invocation.pack.compression; }
 int& font_bpp(Invocation& invocation) { return invocation.font.bpp; }
 
+// --background and --key both name the colour that transparent pixels become.
+std::optional<UsageError> set_background(Invocation& invocation, std::string_view name, std::string_view value) {
+  if (parse_colour(value, invocation.pack.background)) return std::nullopt;
+  return UsageError{bad_value(name, value, colour_syntax)};
+}
+
 template <typename T>
 struct Choice {
   std::string_view name;
@@ -376,10 +382,7 @@ std::span<const OptionRow> option_table() {
                "RRGGBB, #RRGGBB, #RGB or a CSS colour name (black)",
        .more = "The names are CSS's 148, as style sheets and SVG write them (magenta, cornflowerblue, "
                "rebeccapurple; gray and grey alike), in any case. #RGB doubles each digit: #F80 is FF8800.",
-       .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
-         if (parse_colour(value, invocation.pack.background)) return std::nullopt;
-         return UsageError{bad_value(name, value, colour_syntax)};
-       }},
+       .apply = set_background},
       {.long_name = "--key",
        .verbs = pack_only,
        .value = "COLOUR",
@@ -389,10 +392,7 @@ std::span<const OptionRow> option_table() {
                "the key colour when it draws the sprite leaves out exactly the transparent pixels, and soft "
                "edges get no fringe of the key colour, as --background's blend would give them. The C header "
                "names the key colour.",
-       .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
-         if (parse_colour(value, invocation.pack.background)) return std::nullopt;
-         return UsageError{bad_value(name, value, colour_syntax)};
-       }},
+       .apply = set_background},
       {.long_name = "--alpha-threshold",
        .verbs = pack_only,
        .value = "N",

@@ -76,8 +76,7 @@ std::string describe_layout(const std::string& path, std::uint32_t width, std::u
 std::string describe(const std::string& path, std::uint32_t width, std::uint32_t height, std::uint32_t frames,
                      bool top_first, const PackOptions& options) {
   std::string text = describe_layout(path, width, height, frames, top_first, options);
-  const bool opaque = format_info(options.pixel_format).alpha_bits == 0 || !options.palette.empty();
-  if (options.alpha_threshold == 0 || !opaque) return text;
+  if (options.alpha_threshold == 0 || !opaque_output(options)) return text;
   char colour[7];
   std::snprintf(colour, sizeof colour, "%02X%02X%02X", options.background.red, options.background.green,
                 options.background.blue);

@@ -115,4 +115,10 @@ struct PackOptions {
   bool all_frames = false;
 };
 
+// Whether the output is opaque: a format without alpha, or a palette given, whose colours are opaque.
+// Transparent pixels are then laid over the background, or cut at alpha_threshold.
+inline bool opaque_output(const PackOptions& options) {
+  return format_info(options.pixel_format).alpha_bits == 0 || !options.palette.empty();
+}
+
 Outcome pack(const JobPaths& paths, const PackOptions& options, JobProgress& progress);

@@ -119,7 +119,7 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
     return std::nullopt;
   };
   // A palette the user gives is opaque: the picture is laid over the background to meet it.
-  const bool opaque = info.alpha_bits == 0 || !options.palette.empty();
+  const bool opaque = opaque_output(options);
   const auto widen = [&](std::span<const std::uint8_t> stored, std::uint32_t first, std::uint32_t count) {
     return widen_band(stored, rows, first, count, opaque, options.alpha_threshold, quads);
   };
