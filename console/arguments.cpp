@@ -22,7 +22,9 @@ std::optional<UsageError> check_format_options(Invocation& invocation) {
   const bool packing = invocation.verb == Verb::pack;
   const FormatInfo& info = format_info(packing ? invocation.pack.pixel_format : invocation.unpack.pixel_format);
   const std::string format = "--format " + std::string(info.name);
+  // pack --format auto's format is chosen with the picture; a clash refused the options of one format.
   for (std::string_view name : invocation.given) {
+    if (packing && invocation.pack.choose_format) break;
     const OptionRow* row = find_option(name, invocation.verb);
     if (row != nullptr && row->format_option != 0 && (info.options & row->format_option) == 0)
       return UsageError{std::string(name) + " does not apply to " + format};

@@ -653,6 +653,40 @@ TEST(Rgb565, KeyColourStandsForPixelsBelowTheAlphaThreshold) {
   }
 }
 
+// --format auto with --lvgl: sixteen pixels of three colours take i2 (16 + 4 bytes, against RGB565's
+// 32): the palette in ascending order of B, G, R, A read as a little-endian number (green, red,
+// white), then indices 1 0 1 2 in each byte. Three greys take gray8, whose 3 bytes are fewer than
+// i2's 17.
+TEST(Rgb565, FormatAutoChoosesTheSmallestExactLvglFormatAndSaysWhy) {
+  TempDir dir;
+  std::vector<TestPixel> three_colours;
+  for (int k = 0; k < 4; ++k)
+    three_colours.insert(three_colours.end(),
+                         {{255, 0, 0, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}});
+  write_file(dir.file("three.png"), encode_test_picture(TestEncoding::png_alpha, 16, 1, three_colours));
+  write_file(dir.file("grey.png"), encode_test_picture(TestEncoding::png_alpha, 3, 1,
+                                                       {{0, 0, 0, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}}));
+  const Rgb565Run three = rgb565({"pack", "--lvgl", "--format", "auto", dir.file("three.png"), dir.file("three.bin")});
+  EXPECT_EQ(three.code, 0) << three.err;
+  EXPECT_EQ(three.err,
+            "rgb565: " + dir.file("three.png") + ": format auto: i2, for the picture's 3 colours, each exact\n");
+  EXPECT_EQ(read_file(dir.file("three.bin")),
+            (Bytes{0x19, 0x08, 0,    0,    16,   0,    1,    0,    4, 0, 0, 0, 0x00, 0xFF, 0x00, 0xFF,
+                   0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x46, 0x46, 0x46, 0x46}));
+  EXPECT_EQ(rgb565({"pack", "--lvgl", "--format", "auto", dir.file("grey.png"), dir.file("grey.bin")}).code, 0);
+  EXPECT_EQ(read_file(dir.file("grey.bin")), (Bytes{0x19, 0x06, 0, 0, 3, 0, 1, 0, 3, 0, 0, 0, 0x00, 0x80, 0xFF}));
+  // The C source's opening comment says which, and why.
+  EXPECT_EQ(
+      rgb565({"pack", "--lvgl", "--format", "auto", "--c-array", "img", dir.file("grey.png"), dir.file("grey.c")}).code,
+      0);
+  const std::optional<Bytes> text = read_file(dir.file("grey.c"));
+  ASSERT_TRUE(text);
+  EXPECT_NE(std::string(text->begin(), text->end())
+                .find("gray8 (byte of luma); chosen by --format auto: gray8, for a grey picture of 3 colours, smaller "
+                      "than i2 with its palette"),
+            std::string::npos);
+}
+
 // Each row order of a picture one pixel wide whose red row is its top (a top-down BMP, a GIF) or its
 // bottom (a bottom-up BMP, whose red row is stored first), from a file, through the transform chain
 // and from standard input: red first is 00 F8 00 00, black first 00 00 00 F8.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "containers/lvgl_compress.h"
@@ -99,6 +100,24 @@ struct Format {
   bool words;                               // a C array of 16-bit words by default
   std::optional<std::uint8_t> lvgl_format;  // LVGL's colour format, where LVGL takes it
   bool tiles = true;                        // taken with --tiles
+  // --format auto, which only an LVGL image takes: its bytes are those of the format its header
+  // names, given by name (ChosenFormat).
+  bool chosen = false;
+};
+
+// The formats --format auto may choose, as the test knows them: LVGL's code for each, and its layout.
+struct ChosenFormat {
+  std::uint8_t code;
+  const char* name;
+  std::uint32_t bits, palette_bytes;
+  std::uint32_t header_stride_bits;  // a pixel of the row the header's stride is for
+  unsigned rle_block;
+  bool planes;  // a colour plane, then an alpha plane
+};
+constexpr ChosenFormat chosen_formats[] = {
+    {0x12, "rgb565", 16, 0, 16, 2, false}, {0x14, "rgb565a8", 24, 0, 16, 2, true}, {0x06, "gray8", 8, 0, 8, 1, false},
+    {0x15, "al88", 16, 0, 16, 2, false},   {0x07, "i1", 1, 8, 1, 1, false},        {0x08, "i2", 2, 16, 2, 1, false},
+    {0x09, "i4", 4, 64, 4, 1, false},      {0x0A, "i8", 8, 1024, 8, 1, false},
 };
 
 const Format formats[] = {
@@ -136,6 +155,8 @@ const Format formats[] = {
     {"Rgb565Key", {"--key", "magenta", "--alpha-threshold", "100"}, 16, 0, true, 0x12},
     // The bottom row first, which LVGL and tiles do not take.
     {"Gray8BottomUp", {"--format", "gray8", "--rows", "bottom-up"}, 8, 0, false, std::nullopt, false},
+    // The format chosen from the picture, which reads it once more before it is written.
+    {"Auto", {"--format", "auto"}, 0, 0, false, 0, false, true},
 };
 
 struct Case {
@@ -152,7 +173,10 @@ std::vector<Case> all_cases() {
   for (const Format& format : formats) {
     for (const Transform& transform : transforms) {
       for (const Input& input : inputs) {
-        // Tiles are cut from one picture, and --frame all is refused with them.
+        // Tiles are cut from one picture, and --frame all is refused with them; an LVGL image,
+        // which --format auto needs, holds one picture.
+        const bool one_picture = transform.tiles == 0 && input.frames == 1;
+        if (format.chosen && !one_picture) continue;
         if (transform.tiles == 0 || (input.frames == 1 && format.tiles)) cases.push_back({&input, &transform, &format});
       }
     }
@@ -222,8 +246,8 @@ class PackContainers : public testing::TestWithParam<Case> {
                             bool converts = true) {
     const std::string input = dir_.file(GetParam().input->file);
     std::vector<std::string> arguments = {"pack"};
-    for (const auto* options :
-         {&GetParam().input->options, &GetParam().transform->options, &GetParam().format->options, &more})
+    for (const std::vector<std::string>* options :
+         {&GetParam().input->options, &GetParam().transform->options, &std::as_const(format_options_), &more})
       arguments.insert(arguments.end(), options->begin(), options->end());
     std::string output;
     Bytes standard_input;
@@ -253,34 +277,52 @@ class PackContainers : public testing::TestWithParam<Case> {
   }
 
   TempDir dir_;
+  // The case's format options, or for --format auto those of the format it chose.
+  std::vector<std::string> format_options_ = GetParam().format->options;
 };
 
 TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
   const Case& c = GetParam();
   write_file(dir_.file(c.input->file), c.input->make());
   const std::uint32_t width = c.transform->width, height = c.transform->height;
+  Format format = *c.format;
+  const ChosenFormat* chosen = nullptr;
+  if (format.chosen) {
+    // Refused as raw data and with more than one picture, before anything is read.
+    const std::optional<Bytes> lvgl = pack({"--lvgl"}, Stream::file, ".bin");
+    ASSERT_TRUE(lvgl);
+    ASSERT_GE(lvgl->size(), 12u);
+    for (const ChosenFormat& named : chosen_formats) {
+      if (named.code == (*lvgl)[1]) chosen = &named;
+    }
+    ASSERT_NE(chosen, nullptr) << "LVGL's colour format " << int{(*lvgl)[1]};
+    format = {chosen->name, {"--format", chosen->name}, chosen->bits, chosen->palette_bytes, false, chosen->code};
+    format_options_ = format.options;
+  }
 
   // The plain raw conversion, rows as the options give them and top row first as LVGL takes them.
   const std::optional<Bytes> raw = pack({}, Stream::file, ".bin");
   const std::optional<Bytes> raw_top_down = pack({"--rows", "top-down"}, Stream::file, ".bin");
   ASSERT_TRUE(raw && raw_top_down);
-  const std::size_t row_bytes = (std::size_t{width} * c.format->bits + 7) / 8;
+  const std::size_t row_bytes = (std::size_t{width} * format.bits + 7) / 8;
   const std::uint32_t frames = c.input->frames;
-  ASSERT_EQ(raw->size(), (c.format->palette_bytes + row_bytes * height) * frames) << "the raw conversion itself";
+  ASSERT_EQ(raw->size(), (format.palette_bytes + row_bytes * height) * frames) << "the raw conversion itself";
 
-  std::vector<Output> outputs = {
-      {"Raw", Kind::raw, {}},
-      {"RawAligned", Kind::raw, {"--align", "16"}, false, 16},
-      {"CArray", Kind::c_array, {"--c-array", "logo", "--c-attribute", "PROGMEM"}, c.format->words},
-      {"CArrayAligned",
-       Kind::c_array,
-       {"--c-array", "logo", "--c-attribute", "PROGMEM", "--align", "16"},
-       c.format->words,
-       16},
-      {"CArrayOfBytes", Kind::c_array, {"--c-array", "logo", "--c-type", "bytes", "--c-attribute", "PROGMEM"}},
-  };
+  std::vector<Output> outputs;
+  if (!chosen)
+    outputs = {
+        {"Raw", Kind::raw, {}},
+        {"RawAligned", Kind::raw, {"--align", "16"}, false, 16},
+        {"CArray", Kind::c_array, {"--c-array", "logo", "--c-attribute", "PROGMEM"}, format.words},
+        {"CArrayAligned",
+         Kind::c_array,
+         {"--c-array", "logo", "--c-attribute", "PROGMEM", "--align", "16"},
+         format.words,
+         16},
+        {"CArrayOfBytes", Kind::c_array, {"--c-array", "logo", "--c-type", "bytes", "--c-attribute", "PROGMEM"}},
+    };
   // An LVGL image holds one picture: tiles and --frame all are refused before anything is read.
-  if (c.format->lvgl_format && c.transform->tiles == 0 && frames == 1) {
+  if (format.lvgl_format && c.transform->tiles == 0 && frames == 1) {
     outputs.push_back({"Lvgl", Kind::lvgl_bin, {"--lvgl"}});
     outputs.push_back({"LvglAligned", Kind::lvgl_bin, {"--lvgl", "--align", "16"}, false, 16});
     outputs.push_back({"LvglRle", Kind::lvgl_bin, {"--lvgl", "--compress", "rle"}, false, 1, LvglCompression::rle});
@@ -304,14 +346,18 @@ TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
                        1,
                        LvglCompression::lz4});
   }
-  for (const Output& output : outputs) {
+  for (Output& output : outputs) {
+    // --format auto is given to the LVGL image in place of the format it chose.
+    if (chosen) output.options.insert(output.options.begin(), {"--format", "auto"});
+    // A plane's rows padded apart are not laid out as padded() lays out one plane.
+    if (chosen && chosen->planes && output.align != 1) continue;
     for (const Stream stream :
          {Stream::file, Stream::standard_output, Stream::batch, Stream::standard_input, Stream::standard_both}) {
       const char* streams[] = {"to a file", "to standard output", "in a batch", "from standard input",
                                "from standard input to standard output"};
       SCOPED_TRACE(testing::Message() << output.name << " " << streams[static_cast<int>(stream)]);
       const char* extension = output.kind == Kind::c_array ? ".h" : output.kind == Kind::lvgl_c ? ".c" : ".bin";
-      const Bytes expected = padded(*raw, c.format->palette_bytes, row_bytes, height, output.align);
+      const Bytes expected = padded(*raw, format.palette_bytes, row_bytes, height, output.align);
       // --max-output counts the pixels' bytes as the raw image holds them, padding, frames and tiles
       // included: the output converts at that limit exactly, and is refused a byte below it.
       std::vector<std::string> options = output.options;
@@ -326,9 +372,10 @@ TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
       // A batch names each array after its input's stem, with NAME_ before it.
       const std::string name = stream == Stream::batch ? "logo_picture" : "logo";
       const std::string text(bytes->begin(), bytes->end());
-      const std::size_t stride = (row_bytes + output.align - 1) / output.align * output.align;
-      const Bytes expected_top_down = padded(*raw_top_down, c.format->palette_bytes, row_bytes, height, output.align);
-      const unsigned block = (c.format->bits + 7) / 8;
+      const std::size_t header_row = chosen ? (std::size_t{width} * chosen->header_stride_bits + 7) / 8 : row_bytes;
+      const std::size_t stride = (header_row + output.align - 1) / output.align * output.align;
+      const Bytes expected_top_down = padded(*raw_top_down, format.palette_bytes, row_bytes, height, output.align);
+      const unsigned block = chosen ? chosen->rle_block : (format.bits + 7) / 8;
       switch (output.kind) {
         case Kind::raw:
           EXPECT_EQ(*bytes, expected);
@@ -361,7 +408,7 @@ TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
           // Magic, colour format, flags (0x0008 compressed), width, height, stride, reserved; all
           // 16-bit fields low byte first.
           const Bytes header = {0x19,
-                                *c.format->lvgl_format,
+                                *format.lvgl_format,
                                 static_cast<std::uint8_t>(output.compression != LvglCompression::none ? 0x08 : 0),
                                 0,
                                 static_cast<std::uint8_t>(width),

@@ -20,6 +20,10 @@ std::string_view output(const Invocation& invocation) {
   return invocation.inputs.size() == 2 ? std::string_view(invocation.inputs[1]) : std::string_view();
 }
 
+// What pack --format auto leaves for a format named.
+constexpr std::array<std::string_view, 8> auto_refused{
+    "--bytes", "--channels", "--threshold", "--scan", "--premultiply", "--palette", "--key", "--alpha-threshold"};
+
 bool guessing(const Invocation& invocation) { return invocation.unpack.guess_size || invocation.unpack.guess_format; }
 
 constexpr std::array clashes{
@@ -81,6 +85,19 @@ constexpr std::array clashes{
                 },
                 "--key and --alpha-threshold are for a format without alpha (or with --palette): this one keeps "
                 "the pixels' alpha"},
+    // Only an LVGL image's header names the format it was given, for the reader to know it.
+    OptionClash{pack_only, "--format auto", "no --lvgl",
+                [](const Invocation& i) { return i.pack.choose_format && !i.lvgl; },
+                "pack --format auto chooses an LVGL format, which the image's header names: give it with --lvgl"},
+    // Each of these means something for some formats only, or asks for no alpha; auto takes the rest.
+    OptionClash{pack_only, "--format auto",
+                "--bytes, --channels, --threshold, --scan, --premultiply, --palette, --key or --alpha-threshold",
+                [](const Invocation& i) {
+                  return i.pack.choose_format && std::any_of(auto_refused.begin(), auto_refused.end(),
+                                                             [&](std::string_view name) { return given(i, name); });
+                },
+                "--format auto chooses the format: the options of one format, --key and --alpha-threshold go with "
+                "--format NAME"},
     // A tile's rows come from the middle of the picture's; each is written top row first.
     OptionClash{pack_only, "--tiles", "--rows bottom-up",
                 [](const Invocation& i) { return i.pack.tiles.has_value() && i.rows == RowOrder::bottom_up; },

@@ -47,6 +47,10 @@ const ClashCase clash_cases[] = {
     {{"pack", "--format", "a8", "--alpha-threshold", "9", "a", "b"},
      "--key and --alpha-threshold are for a format without alpha (or with --palette): this one keeps the pixels' "
      "alpha"},
+    {{"pack", "--format", "auto", "a", "b"},
+     "pack --format auto chooses an LVGL format, which the image's header names: give it with --lvgl"},
+    {{"pack", "--lvgl", "--scan", "pages", "--format", "auto", "a", "b"},
+     "--format auto chooses the format: the options of one format, --key and --alpha-threshold go with --format NAME"},
     {{"pack", "--tiles", "8x8", "--rows", "bottom-up", "a", "b"},
      "--tiles writes each tile top row first, not --rows bottom-up"},
     {{"pack", "--c-type", "words", "--lvgl", "--c-array", "img", "a", "b"},
@@ -105,6 +109,7 @@ TEST(OptionClashes, EitherSideAloneIsTaken) {
       {"pack", "--tiles", "8x8", "--c-array", "tiles", "a", "b"},
       {"unpack", "--frames", "3", "--size", "4x4", "a", "b"},
       {"pack", "--lvgl", "--format", "i2", "--bit-order", "msb", "a", "b"},
+      {"pack", "--lvgl", "--format", "auto", "--dither", "ordered", "--round", "truncate", "a", "b"},
       {"unpack", "--format", "i4", "--size", "4x4", "--bit-order", "lsb", "a", "b"},
       {"unpack", "--size", "4x4", "--offset", "128", "--stride", "64", "a", "b"},
       {"font", "--px", "16", "f.ttf", "sheet.png"},

@@ -209,16 +209,21 @@ std::span<const OptionRow> option_table() {
        .choices = pixel_format_names(),
        .help = "the pixel format of the raw image (rgb565); FORMATS in the manual (man rgb565, or the user guide) lays "
                "each out. unpack also takes auto: the format the "
-               "input reads best as",
+               "input reads best as; pack --lvgl takes auto: the format the picture needs",
        .more = "Options that mean nothing for the format chosen are refused. "
                "The layout of each format is listed under FORMATS. "
                "With auto, unpack guesses the format, the byte order unless --bytes is given, and the size unless "
-               "--size is given, as probe does; given to probe, a format is taken as known.",
+               "--size is given, as probe does; given to probe, a format is taken as known. "
+               "With auto, pack --lvgl reads the picture once more to choose: the smallest indexed format (i1, "
+               "i2, i4, i8) that holds every colour exactly, where it is no larger than the true-colour format; "
+               "else gray8 for a grey picture, rgb565 for colour, al88 or rgb565a8 where any pixel is not opaque. "
+               "It says which, and why, on standard error and in the C source's opening comment.",
        .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
          invocation.unpack.guess_format = value == "auto";
+         invocation.pack.choose_format = value == "auto";
          if (value == "auto") {
-           if (invocation.verb == Verb::unpack) return std::nullopt;
-           return UsageError{"--format auto goes with unpack"};
+           if (invocation.verb == Verb::unpack || invocation.verb == Verb::pack) return std::nullopt;
+           return UsageError{"--format auto goes with unpack, and with pack --lvgl"};
          }
          const FormatInfo* info = find_pixel_format(value);
          if (info == nullptr) return UsageError{bad_value(name, value, listed(pixel_format_names()))};

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "xrgb8888, argb8888, rgb332, rgb444, argb1555, argb4444, argb2222, gray8, al88, gray4, "
                     "gray2, mono1, a8, a4, "
                     "a2, a1, i1, i2, i4, i8)"},
-        RefusalCase{{"probe", "--format", "auto", "a"}, "--format auto goes with unpack"},
+        RefusalCase{{"probe", "--format", "auto", "a"}, "--format auto goes with unpack, and with pack --lvgl"},
         RefusalCase{{"pack", "--dither=random", "a", "b"},
                     "bad value 'random' for --dither (none, ordered, diffusion)"},
         RefusalCase{{"unpack", "--expand", "", "a", "b"}, "bad value '' for --expand (zero, replicate)"},

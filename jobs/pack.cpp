@@ -137,34 +137,51 @@ std::optional<Outcome> over_output_limit(const ContainerPicture& picture, std::u
 
 }  // namespace
 
-Outcome pack(const JobPaths& paths, const PackOptions& options, JobProgress& progress) {
+Outcome pack(const JobPaths& paths, const PackOptions& asked, JobProgress& progress) {
   std::optional<JobOutput> output;
   std::vector<std::uint8_t> palettes;
+  // Why --format auto chose its format, said once the output is saved.
+  std::string choice;
   {
-    if (options.tiles && (options.container == ContainerKind::lvgl_bin || options.container == ContainerKind::lvgl_c))
+    if (asked.tiles && (asked.container == ContainerKind::lvgl_bin || asked.container == ContainerKind::lvgl_c))
       return refusal(Ending::unsupported_picture,
                      "an LVGL image holds one picture: --tiles writes raw data or a C header of the tiles");
     std::variant<std::unique_ptr<PackSource>, Outcome> opened =
-        cut_into_tiles(open_pack_source(paths.first, options, paths.input), options);
+        cut_into_tiles(open_pack_source(paths.first, asked, paths.input), asked);
     if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
     std::unique_ptr<PackSource>& opened_source = std::get<std::unique_ptr<PackSource>>(opened);
-    const bool reverse = reverses_rows(options.rows, opened_source->top_down());
+    const bool reverse = reverses_rows(asked.rows, opened_source->top_down());
     // Only a bottom-up BMP's rows are read from the last one up where they lie.
     if (reverse && opened_source->top_down()) opened_source = hold_whole(std::move(opened_source));
     PackSource& source = *opened_source;
     const std::uint32_t available = source.frames();
-    if (options.frame > available)
+    if (asked.frame > available)
       return refusal(Ending::unsupported_picture,
                      "it has " + std::to_string(available) + (available == 1 ? " frame" : " frames") + "; --frame " +
-                         std::to_string(options.frame) + " asks for frame " + std::to_string(options.frame));
-    const std::uint32_t first = options.all_frames ? 0 : options.frame - 1;
-    const std::uint32_t frames = options.all_frames ? available : 1;
+                         std::to_string(asked.frame) + " asks for frame " + std::to_string(asked.frame));
+    const std::uint32_t first = asked.all_frames ? 0 : asked.frame - 1;
+    const std::uint32_t frames = asked.all_frames ? available : 1;
     if (std::optional<Outcome> refused = source.show_frame(first)) return std::move(*refused);
     StoredRows shape{source.width(), source.height(), 0, reverse};
-    const std::uint32_t band = format_band_rows(options, shape, band_size);
+    const std::uint32_t band = format_band_rows(asked, shape, band_size);
     std::variant<StoredRows, Outcome> readied = source.ready(band, reverse);
     if (Outcome* refused = std::get_if<Outcome>(&readied)) return std::move(*refused);
     const StoredRows& rows = std::get<StoredRows>(readied);
+    const RowSource from_source = [&](std::uint32_t row, std::uint32_t count) { return source.band(row, count); };
+
+    // The format chosen from the picture stands in the options from here on.
+    std::optional<PackOptions> chosen;
+    if (asked.choose_format) {
+      std::variant<FormatChoice, Outcome> found = choose_format(rows, band, from_source);
+      if (Outcome* refused = std::get_if<Outcome>(&found)) return std::move(*refused);
+      if (std::optional<Failure> failed = within_memory("the options do not fit in memory", [&] {
+            chosen.emplace(asked);
+            chosen->pixel_format = std::get<FormatChoice>(found).format;
+            choice = std::get<FormatChoice>(found).reason;
+          }))
+        return refusal(std::move(*failed));
+    }
+    const PackOptions& options = chosen ? *chosen : asked;
 
     const std::unique_ptr<PackContainer> container = make_container(options.container);
     std::string description;
@@ -172,6 +189,7 @@ Outcome pack(const JobPaths& paths, const PackOptions& options, JobProgress& pro
     if (std::optional<Failure> failed = within_memory("the table of the frames' delays does not fit in memory", [&] {
           description = describe(paths.input != nullptr ? std::string(paths.input->name()) : paths.first, rows.width,
                                  rows.height, options.all_frames ? frames : 0, source.top_down() != reverse, options);
+          if (!choice.empty()) description += "; chosen by --format auto: " + choice;
           if (options.all_frames) {
             for (std::uint32_t k = 0; k < frames; ++k) delays.push_back(source.delay_ms(k));
           }
@@ -203,10 +221,12 @@ Outcome pack(const JobPaths& paths, const PackOptions& options, JobProgress& pro
       return std::move(*refused);
   }  // The picture is released here, before a block in memory is saved.
   // The palette's file before the output's: a palette that cannot be saved leaves the output's file as it was.
-  if (options.palette_out == PaletteOut::file) {
-    if (std::optional<SystemError> error = save_output_file(options.palette_file.c_str(), {palettes}))
-      return refusal(Ending::not_saved, "the palette's file " + options.palette_file,
-                     describe_output_error(*error, options.palette_file.c_str()));
+  if (asked.palette_out == PaletteOut::file) {
+    if (std::optional<SystemError> error = save_output_file(asked.palette_file.c_str(), {palettes}))
+      return refusal(Ending::not_saved, "the palette's file " + asked.palette_file,
+                     describe_output_error(*error, asked.palette_file.c_str()));
   }
-  return output->finish(paths.second, progress);
+  Outcome outcome = output->finish(paths.second, progress);
+  if (outcome.done() && !choice.empty()) outcome.warnings.insert(outcome.warnings.begin(), "format auto: " + choice);
+  return outcome;
 }

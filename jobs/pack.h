@@ -81,6 +81,9 @@ struct PackOptions {
   // straight unless premultiplied; mono1 lights pixels whose luma reaches the threshold, in rows or
   // in 8-row pages.
   PixelFormat pixel_format = PixelFormat::rgb565;
+  // For an LVGL image, whose header names its format: the format chosen from the picture itself in
+  // place of pixel_format (choose_lvgl_format), after a first reading of every pixel.
+  bool choose_format = false;
   bool premultiply = false;
   std::uint8_t threshold = 128;
   bool pages = false;

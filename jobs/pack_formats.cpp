@@ -78,7 +78,48 @@ std::optional<Outcome> widen_band(std::span<const std::uint8_t> stored, const St
 
 }  // namespace
 
+std::variant<FormatChoice, Outcome> choose_format(const StoredRows& rows, std::uint32_t band, const RowSource& source) {
+  ColourCensus census;
+  ColourCount colours(256);
+  std::vector<BgraQuad> quads;
+  const bool opaque_triples = !rows.quads && rows.alpha == nullptr;
+  try {
+    for (std::uint32_t first = 0; first < rows.height; first += band) {
+      const std::uint32_t count = std::min(band, rows.height - first);
+      std::variant<std::span<const std::uint8_t>, Outcome> got = source(first, count);
+      if (Outcome* refused = std::get_if<Outcome>(&got)) return std::move(*refused);
+      const std::span<const std::uint8_t> stored = std::get<0>(got);
+      if (opaque_triples) {
+        if (access_views([&] {
+              for (std::uint32_t y = 0; y < count; ++y) {
+                const std::uint8_t* row = stored.data() + std::size_t{y} * rows.stride;
+                // Counted while the colours may still be few enough for a palette; a colour picture
+                // of many is settled.
+                if (colours.keeps_colours()) colours.add_triples(row, rows.width, false);
+                for (std::uint32_t x = 0; census.grey && x < rows.width; ++x)
+                  census.grey = row[3 * x] == row[3 * x + 1] && row[3 * x] == row[3 * x + 2];
+              }
+            }) != nullptr)
+          return refusal(Ending::cannot_open_input, cut_short_reason);
+      } else {
+        if (std::optional<Outcome> refused = widen_band(stored, rows, first, count, false, 0, quads)) return *refused;
+        if (colours.keeps_colours()) colours.add(quads);
+        for (const BgraQuad& quad : quads) {
+          census.translucent = census.translucent || quad.alpha != 255;
+          census.grey = census.grey && quad.red == quad.green && quad.red == quad.blue;
+        }
+      }
+      if (!colours.keeps_colours() && !census.grey && (census.translucent || opaque_triples)) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return refusal(Ending::out_of_memory);
+  }
+  if (colours.exact()) census.colours = static_cast<unsigned>(colours.palette().size());
+  return choose_lvgl_format(census, rows.width, rows.height);
+}
+
 bool format_walks_once(const PackOptions& options) {
+  if (options.choose_format) return false;
   const FormatSettings settings = format_settings(options);
   const bool counts_colours = format_info(settings.format).index_bits != 0 && options.palette.empty();
   return !counts_colours && image_layout(settings, 1, 1).alpha_plane_bytes == 0;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <variant>
 
+#include "format/format_choice.h"
 #include "format/pixel_format.h"
 #include "job/job.h"
 #include "jobs/pack.h"
@@ -50,3 +52,7 @@ bool format_walks_once(const PackOptions& options);
 // goes to `palette_sink` too, when there is one.
 std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& options, std::uint32_t band,
                                    const RowSource& source, const ByteSink& sink, const ByteSink& palette_sink = {});
+
+// The LVGL format for the picture, --format auto's: every pixel read once, band by band, to learn
+// whether it is grey, whether any is translucent and how many colours it has (up to 256).
+std::variant<FormatChoice, Outcome> choose_format(const StoredRows& rows, std::uint32_t band, const RowSource& source);
