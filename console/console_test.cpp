@@ -594,6 +594,63 @@ TEST(Rgb565, PaletteGoesFirstNowhereOrToAFileOfItsOwn) {
       << "not an indexed format";
 }
 
+// Three-colour e-paper: an 8 x 2 picture, black black white x5 red over red white x7, with the palette
+// black, white, red. The black plane marks pixels 0 and 1 of row 0, the red plane pixel 7 of row 0
+// and pixel 0 of row 1: with ink 0, 3F FF then FE 7F; with 1 for red, 01 80.
+TEST(Rgb565, PlanesSplitAPaletteOfTwoOrThreeColours) {
+  TempDir dir;
+  std::vector<TestPixel> pixels(16, TestPixel{255, 255, 255, 255});
+  pixels[0] = pixels[1] = {0, 0, 0, 255};
+  pixels[7] = pixels[8] = {255, 0, 0, 255};
+  write_file(dir.file("in.png"), encode_test_picture(TestEncoding::png_alpha, 8, 2, pixels));
+  const struct {
+    std::vector<std::string> options;
+    Bytes expected;
+  } cases[] = {
+      {{"--planes", "0"}, {0x3F, 0xFF, 0xFE, 0x7F}},
+      {{"--planes", "0,1"}, {0x3F, 0xFF, 0x01, 0x80}},
+      {{"--planes", "1", "--bit-order", "lsb"}, {0x03, 0x00, 0x80, 0x01}},
+      {{"--planes", "0", "--align", "2"}, {0x3F, 0, 0xFF, 0, 0xFE, 0, 0x7F, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"pack", "--format", "i2", "--palette", "bwr"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {dir.file("in.png"), dir.file("out.bin")});
+    const Rgb565Run run = rgb565(arguments);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(read_file(dir.file("out.bin")), c.expected) << testing::PrintToString(arguments);
+  }
+  // Black and white in i1: red is nearer black, so the one plane marks 0, 1 and 7, then 0.
+  EXPECT_EQ(
+      rgb565({"pack", "--format", "i1", "--palette", "bw", "--planes", "1", dir.file("in.png"), dir.file("out.bin")})
+          .code,
+      0);
+  EXPECT_EQ(read_file(dir.file("out.bin")), (Bytes{0xC1, 0x80}));
+  const Rgb565Run header = rgb565({"pack", "--format", "i2", "--palette", "bwr", "--planes", "0,1", "--c-array", "epd",
+                                   dir.file("in.png"), dir.file("epd.h")});
+  EXPECT_EQ(header.code, 0) << header.err;
+  const std::optional<Bytes> text = read_file(dir.file("epd.h"));
+  ASSERT_TRUE(text);
+  EXPECT_NE(std::string(text->begin(), text->end())
+                .find("2 planes of a bit a pixel, one for each colour but the lightest, darkest first, its pixels 0 "
+                      "in the first plane and 1 in the second, the left one in bit 7"),
+            std::string::npos);
+  for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+           {"--format", "i2", "--planes", "0"},
+           {"--format", "i2", "--palette", "000000,FFFFFF,FF0000,00FF00", "--planes", "0"},
+           {"--format", "i4", "--palette", "bwr", "--planes", "0"},
+           {"--format", "i2", "--palette", "bwr", "--planes", "0", "--lvgl"},
+           {"--format", "i2", "--palette", "bwr", "--planes", "0", "--tiles", "4x2"},
+           {"--format", "i2", "--palette", "bwr", "--planes", "0,1,0"},
+           {"--format", "i2", "--palette", "bwr", "--planes", "red"}}) {
+    std::vector<std::string> arguments{"pack"};
+    arguments.insert(arguments.end(), refused.begin(), refused.end());
+    arguments.insert(arguments.end(), {dir.file("in.png"), dir.file("refused.bin")});
+    EXPECT_EQ(rgb565(arguments).code, 2) << testing::PrintToString(arguments);
+    EXPECT_FALSE(file_exists(dir.file("refused.bin")));
+  }
+}
+
 // A sprite's key colour: a PNG of red (opaque), green (alpha 100), blue (alpha 200) and white
 // (clear) packs with pixels of alpha below the threshold (128 unless given) as the key colour, the
 // others their own, unblended; --alpha-threshold alone cuts to the background (black). In RGB565, low

@@ -103,6 +103,7 @@ struct Format {
   // --format auto, which only an LVGL image takes: its bytes are those of the format its header
   // names, given by name (ChosenFormat).
   bool chosen = false;
+  std::uint32_t planes = 1;  // planes of `bits` a pixel, one after another
 };
 
 // The formats --format auto may choose, as the test knows them: LVGL's code for each, and its layout.
@@ -155,6 +156,17 @@ const Format formats[] = {
     {"Rgb565Key", {"--key", "magenta", "--alpha-threshold", "100"}, 16, 0, true, 0x12},
     // The bottom row first, which LVGL and tiles do not take.
     {"Gray8BottomUp", {"--format", "gray8", "--rows", "bottom-up"}, 8, 0, false, std::nullopt, false},
+    // Black and red planes of a bit a pixel for three-colour e-paper, split from the whole picture's
+    // indices.
+    {"I2PlanesBwr",
+     {"--format", "i2", "--palette", "bwr", "--planes", "0,1", "--dither", "diffusion"},
+     1,
+     0,
+     false,
+     std::nullopt,
+     false,
+     false,
+     2},
     // The format chosen from the picture, which reads it once more before it is written.
     {"Auto", {"--format", "auto"}, 0, 0, false, 0, false, true},
 };
@@ -306,7 +318,8 @@ TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
   ASSERT_TRUE(raw && raw_top_down);
   const std::size_t row_bytes = (std::size_t{width} * format.bits + 7) / 8;
   const std::uint32_t frames = c.input->frames;
-  ASSERT_EQ(raw->size(), (format.palette_bytes + row_bytes * height) * frames) << "the raw conversion itself";
+  const std::uint32_t rows = height * format.planes;
+  ASSERT_EQ(raw->size(), (format.palette_bytes + row_bytes * rows) * frames) << "the raw conversion itself";
 
   std::vector<Output> outputs;
   if (!chosen)
@@ -357,7 +370,7 @@ TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
                                "from standard input to standard output"};
       SCOPED_TRACE(testing::Message() << output.name << " " << streams[static_cast<int>(stream)]);
       const char* extension = output.kind == Kind::c_array ? ".h" : output.kind == Kind::lvgl_c ? ".c" : ".bin";
-      const Bytes expected = padded(*raw, format.palette_bytes, row_bytes, height, output.align);
+      const Bytes expected = padded(*raw, format.palette_bytes, row_bytes, rows, output.align);
       // --max-output counts the pixels' bytes as the raw image holds them, padding, frames and tiles
       // included: the output converts at that limit exactly, and is refused a byte below it.
       std::vector<std::string> options = output.options;
@@ -374,7 +387,7 @@ TEST_P(PackContainers, HoldTheRawBytesOfTheSameOptions) {
       const std::string text(bytes->begin(), bytes->end());
       const std::size_t header_row = chosen ? (std::size_t{width} * chosen->header_stride_bits + 7) / 8 : row_bytes;
       const std::size_t stride = (header_row + output.align - 1) / output.align * output.align;
-      const Bytes expected_top_down = padded(*raw_top_down, format.palette_bytes, row_bytes, height, output.align);
+      const Bytes expected_top_down = padded(*raw_top_down, format.palette_bytes, row_bytes, rows, output.align);
       const unsigned block = chosen ? chosen->rle_block : (format.bits + 7) / 8;
       switch (output.kind) {
         case Kind::raw:

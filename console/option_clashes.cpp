@@ -74,6 +74,19 @@ constexpr std::array clashes{
                           (!i.inputs.empty() && std::string_view(i.inputs[0]) == i.pack.palette_file));
                 },
                 "--palette-out names IN or OUT: the palette goes to a file of its own"},
+    // The planes are of the palette's colours but the lightest: two or three of them, named.
+    OptionClash{pack_only, "--planes", "no --palette of two or three colours",
+                [](const Invocation& i) {
+                  return !i.pack.plane_inks.empty() && (i.pack.palette.size() < 2 || i.pack.palette.size() > 3);
+                },
+                "--planes splits a --palette of two or three colours: the paper (the lightest) and one or two inks"},
+    OptionClash{pack_only, "--planes", "--lvgl",
+                [](const Invocation& i) { return !i.pack.plane_inks.empty() && i.lvgl; },
+                "--lvgl holds indices and their palette, not --planes"},
+    // A tile's planes would lie apart in the planes of the tiles stacked.
+    OptionClash{pack_only, "--planes", "--tiles",
+                [](const Invocation& i) { return !i.pack.plane_inks.empty() && i.pack.tiles.has_value(); },
+                "--planes splits one picture: give it without --tiles"},
     // Both name the colour under transparent pixels.
     OptionClash{pack_only, "--key", "--background",
                 [](const Invocation& i) { return given(i, "--key") && given(i, "--background"); },

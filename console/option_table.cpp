@@ -287,6 +287,31 @@ std::span<const OptionRow> option_table() {
          return std::nullopt;
        },
        .format_option = format_option::palette},
+      {.long_name = "--planes",
+       .verbs = pack_only,
+       .value = "INK[,INK]",
+       .help = "i1, i2 with a --palette of two or three colours: a 1-bit plane for each colour but the lightest, "
+               "darkest first (black, then red or yellow), as e-paper drivers take them, in place of the palette "
+               "and the indices; INK, 0 or 1, is the bit of a pixel of the plane's colour, for each plane",
+       .more = "Every other pixel of a plane, the paper's included, is the other bit. Give one INK for every plane "
+               "(--planes 0: both planes mark their colour with 0, as many controllers' black and red memories "
+               "take it) or one for each (--planes 0,1: black as 0, red as 1). Each plane's rows start on a "
+               "byte, the left pixel in bit 7 (bit 0 with --bit-order lsb). --palette-out FILE still writes the "
+               "palette.",
+       .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
+         std::vector<std::uint8_t>& inks = invocation.pack.plane_inks;
+         inks.clear();
+         for (std::size_t at = 0; at <= value.size();) {
+           const std::size_t comma = std::min(value.find(',', at), value.size());
+           const std::string_view ink = value.substr(at, comma - at);
+           if ((ink != "0" && ink != "1") || inks.size() == 2)
+             return UsageError{bad_value(name, value, "0 or 1 for each plane, as 0 or 0,1")};
+           inks.push_back(ink == "1" ? 1 : 0);
+           at = comma + 1;
+         }
+         return std::nullopt;
+       },
+       .format_option = format_option::planes},
       choice_option<orientations, upright>(
           "--orientation", pack_only, orientation_help(),
           "Phones and cameras store a photograph as the sensor read it and record how to turn it; every viewer "

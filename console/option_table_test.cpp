@@ -25,10 +25,14 @@ std::variant<Invocation, UsageError> parse(const std::vector<std::string>& argum
 
 TEST(OptionTable, EveryOptionIsTakenByItsOwnVerbsAndRefusedByTheOthers) {
   // A good value for each kind of value the help writes.
-  const std::map<std::string_view, std::string> samples = {
-      {"COLOUR", "1E90FF"}, {"WxH", "2x2"},  {"WxH|auto", "2x2"},    {"NAME", "logo"},           {"DIR", "out"},
-      {"N", "2"},           {"OUT", "diff"}, {"WxH+X+Y", "1x1+0+0"}, {"TEXT", "PROGMEM"},        {"PALETTE", "bw"},
-      {"all|N", "2"},       {"PX", "16"},    {"A-B", "65-70"},       {"first|none|FILE", "none"}};
+  const std::map<std::string_view, std::string> samples = {{"COLOUR", "1E90FF"}, {"WxH", "2x2"},
+                                                           {"WxH|auto", "2x2"},  {"NAME", "logo"},
+                                                           {"DIR", "out"},       {"N", "2"},
+                                                           {"OUT", "diff"},      {"WxH+X+Y", "1x1+0+0"},
+                                                           {"TEXT", "PROGMEM"},  {"PALETTE", "bw"},
+                                                           {"all|N", "2"},       {"PX", "16"},
+                                                           {"A-B", "65-70"},     {"first|none|FILE", "none"},
+                                                           {"INK[,INK]", "0,1"}};
   for (const OptionRow& row : option_table()) {
     for (std::string_view name : {row.long_name, row.short_name, row.former_name}) {
       if (name.empty()) continue;
@@ -47,6 +51,7 @@ TEST(OptionTable, EveryOptionIsTakenByItsOwnVerbsAndRefusedByTheOthers) {
         if (name == "--fit" || name == "--filter") arguments.insert(arguments.end(), {"--resize", "2x2"});
         if (name == "--c-type" || name == "--c-attribute") arguments.insert(arguments.end(), {"--c-array", "logo"});
         if (name == "--compress") arguments.push_back("--lvgl");
+        if (name == "--planes") arguments.insert(arguments.end(), {"--palette", "bw"});
         if (verb == Verb::font && row.long_name != "--px") arguments.insert(arguments.end(), {"--px", "16"});
         // An option of some formats only, after the first format that takes it.
         for (const FormatInfo& info : pixel_formats()) {

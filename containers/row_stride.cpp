@@ -14,7 +14,8 @@ StridedLayout strided_layout(const FormatSettings& settings, std::uint32_t width
   layout.packed = image_layout(settings, width, height);
   assert(stride >= layout.packed.row_bytes);
   layout.stride = stride;
-  layout.units = (std::uint64_t{height} + layout.packed.rows_per_unit - 1) / layout.packed.rows_per_unit;
+  layout.units = (std::uint64_t{height} + layout.packed.rows_per_unit - 1) / layout.packed.rows_per_unit *
+                 std::max(1u, settings.planes);
   if (layout.packed.alpha_row_bytes != 0) layout.alpha_stride = stride / 2;
   layout.total = layout.packed.palette_bytes + layout.units * stride + std::uint64_t{height} * layout.alpha_stride;
   return layout;

@@ -129,7 +129,7 @@ constexpr FormatInfo formats[] = {
      {0, 0, 0},
      8,
      1,
-     indexed_options | bit_order,
+     indexed_options | bit_order | format_option::planes,
      "palette of 2 BGRA entries, then 1-bit indices"},
     {PixelFormat::i2,
      "i2",
@@ -137,7 +137,7 @@ constexpr FormatInfo formats[] = {
      {0, 0, 0},
      8,
      2,
-     indexed_options | bit_order,
+     indexed_options | bit_order | format_option::planes,
      "palette of 4 BGRA entries, then 2-bit indices"},
     {PixelFormat::i4,
      "i4",
@@ -234,6 +234,13 @@ ImageLayout image_layout(const FormatSettings& settings, std::uint32_t width, st
   if (has_alpha_plane(settings.format)) {
     layout.alpha_row_bytes = width;
     layout.alpha_plane_bytes = band_bytes(settings, 1, width, height);
+  }
+  if (settings.planes != 0) {
+    // The planes one after another, each of rows of a bit a pixel: as one 1-bit picture of their
+    // rows stacked, to pad.
+    layout.palette_bytes = 0;
+    layout.row_bytes = (std::uint64_t{width} + 7) / 8;
+    layout.plane_bytes = layout.row_bytes * height * settings.planes;
   }
   layout.total = layout.palette_bytes + layout.plane_bytes + layout.alpha_plane_bytes;
   return layout;

@@ -78,6 +78,7 @@ inline constexpr unsigned scan = 1u << 6;
 inline constexpr unsigned premultiply = 1u << 7;
 inline constexpr unsigned palette = 1u << 8;
 inline constexpr unsigned bit_order = 1u << 9;
+inline constexpr unsigned planes = 1u << 10;
 }  // namespace format_option
 
 struct FormatInfo {
@@ -121,6 +122,12 @@ struct FormatSettings {
   // The indexed formats' raw image starts with the palette; else it is the indices alone, as a panel
   // whose palette lives in its driver takes them.
   bool palette_first = true;
+  // i1 and i2 with a palette of two or three colours, written as e-paper drivers take them: no
+  // palette and no indices, but a 1-bit plane for each colour except the palette's lightest
+  // (plane_split.h), `planes` of them, each a pixel of its colour as its plane's ink bit (0 or 1),
+  // every other pixel the other. 0 planes: the indices.
+  unsigned planes = 0;
+  std::array<std::uint8_t, 2> plane_inks{1, 1};
   // The indexed formats' palette, 2^bits entries, and for packing the index of each colour in it.
   std::span<const BgraQuad> palette = {};
   const PaletteIndex* index = nullptr;

@@ -38,6 +38,19 @@ std::string layout_of(const PackOptions& options) {
     return std::string(options.pages ? "8-row pages, a byte a column, the top row in bit "
                                      : "eight pixels a byte, the left one in bit ") +
            (low_first ? "0" : "7");
+  if (!options.plane_inks.empty()) {
+    const FormatSettings settings = format_settings(options);
+    std::string planes =
+        std::to_string(settings.planes) +
+        (settings.planes == 1 ? " plane of a bit a pixel for the darker colour, its pixels "
+                              : " planes of a bit a pixel, one for each colour but the lightest, darkest "
+                                "first, its pixels ");
+    planes += settings.planes == 1 || settings.plane_inks[0] == settings.plane_inks[1]
+                  ? std::to_string(settings.plane_inks[0])
+                  : std::to_string(settings.plane_inks[0]) + " in the first plane and " +
+                        std::to_string(settings.plane_inks[1]) + " in the second";
+    return planes + ", the left one in bit " + (low_first ? "0" : "7");
+  }
   std::string layout(info.layout);
   if (!low_first) return layout;
   for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"high", "low"}, {"bit 7", "bit 0"}}) {

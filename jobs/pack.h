@@ -96,6 +96,10 @@ struct PackOptions {
   // frame's, one after another, as the raw image would hold them.
   PaletteOut palette_out = PaletteOut::first;
   std::string palette_file;
+  // For i1 and i2 with a palette of two or three colours: the picture as 1-bit planes, one for each
+  // colour but the lightest (format/plane_split.h), in place of the palette and the indices; each
+  // plane's ink bit, the last repeated for the planes after it. Empty for the indices.
+  std::vector<std::uint8_t> plane_inks;
   // Crop, rotate, flip and resize, in that order, before the levels are chosen. A transformed
   // picture is a new picture whose rows are stored top row first, so `top_down` makes no difference
   // to it; it is laid over `background` wherever it is transparent or does not cover the result.

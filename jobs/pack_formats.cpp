@@ -11,6 +11,7 @@
 #include "format/levels.h"
 #include "format/median_cut.h"
 #include "format/palette_match.h"
+#include "format/plane_split.h"
 
 FormatSettings format_settings(const PackOptions& options) {
   FormatSettings settings;
@@ -20,7 +21,13 @@ FormatSettings format_settings(const PackOptions& options) {
   settings.threshold = options.threshold;
   settings.pages = options.pages;
   settings.bit_order = options.bit_order;
-  settings.palette_first = options.palette_out == PaletteOut::first;
+  // Planes take the place of the palette and the indices.
+  settings.palette_first = options.palette_out == PaletteOut::first && options.plane_inks.empty();
+  if (!options.plane_inks.empty() && !options.palette.empty()) {
+    settings.planes = static_cast<unsigned>(options.palette.size() - 1);
+    for (std::size_t k = 0; k < settings.plane_inks.size(); ++k)
+      settings.plane_inks[k] = options.plane_inks[std::min(k, options.plane_inks.size() - 1)];
+  }
   return settings;
 }
 
@@ -129,6 +136,10 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
                                    const RowSource& source, const ByteSink& sink, const ByteSink& palette_sink) {
   FormatSettings settings = format_settings(options);
   const FormatInfo& info = format_info(settings.format);
+  // Planes are split from the indices, made whole first in the format's own bit order.
+  const FormatSettings split = settings;
+  settings.planes = 0;
+  if (split.planes != 0) settings.bit_order.reset();
   std::vector<BgraQuad> quads;
   std::vector<std::uint8_t> out;
   // Each band in the output's order: with `reverse` the bands go from the file's end. `each` takes
@@ -241,7 +252,7 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
     std::vector<std::uint8_t> plane_bytes;
     const int planes = image_layout(settings, 1, 1).alpha_plane_bytes != 0 ? 2 : 1;
     for (int plane = 0; plane < planes; ++plane) {
-      const bool whole_plane = backwards && plane == 0;
+      const bool whole_plane = (backwards || split.planes != 0) && plane == 0;
       if (whole_plane) plane_bytes.resize(static_cast<std::size_t>(band_bytes(settings, 0, rows.width, rows.height)));
       if (std::optional<Outcome> refused = walk(
               [&](std::span<const std::uint8_t> stored, std::uint32_t first, std::uint32_t count,
@@ -266,7 +277,15 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
               },
               whole_plane))
         return refused;
-      if (whole_plane) {
+      if (whole_plane && split.planes != 0) {
+        const std::vector<std::uint8_t> entries = plane_entries(settings.palette);
+        std::vector<std::uint8_t> planes_bytes(
+            static_cast<std::size_t>(image_layout(split, rows.width, rows.height).total));
+        split_planes(settings.format, plane_bytes, rows.width, rows.height, entries, split.plane_inks,
+                     bit_order_of(split), planes_bytes);
+        if (std::optional<Outcome> refused = sink(planes_bytes)) return refused;
+        plane_bytes = {};
+      } else if (whole_plane) {
         if (std::optional<Outcome> refused = sink(plane_bytes)) return refused;
         plane_bytes = {};
       }

@@ -32,8 +32,8 @@ REFUSED = {
 }
 # Options after which a written picture is not the input picture, top to bottom, as it was, so that
 # its orientation says nothing: a turn or mirror, tiles or frames, a probe's sheet of readings; and
-# indices whose palette is not in the raw image, which unpack cannot show.
-NOT_CHECKED = ("--rotate", "--flip", "--tiles", "--frame", "--frames", "--sheet", "--scan", "--palette-out")
+# indices whose palette is not in the raw image, and e-paper planes, which unpack cannot show.
+NOT_CHECKED = ("--rotate", "--flip", "--tiles", "--frame", "--frames", "--sheet", "--scan", "--palette-out", "--planes")
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
