@@ -244,7 +244,8 @@ int run_probe(const Invocation& invocation, ConsoleStreams streams) {
                   << printable("rgb565 unpack " + shell_word(dump) + " " + shell_word(stem_of(dump) + ".png")) << "\n";
       continue;
     }
-    const std::variant<ProbeResult, Outcome> probed = probe_file(dump, limits);
+    const std::variant<ProbeResult, Outcome> probed =
+        probe_file(dump, limits, {invocation.unpack.offset, invocation.unpack.stride});
     if (const Outcome* refused = std::get_if<Outcome>(&probed)) {
       streams.err << message_line(dump, *refused) << "\n";
       every_guessed = false;
@@ -274,7 +275,8 @@ int run_probe(const Invocation& invocation, ConsoleStreams streams) {
                                 : guess.bytes == ByteOrder::low_first ? ", low byte first"
                                                                       : ", high byte first";
       streams.out << "  " << i + 1 << ". " << guess.format->name << " " << guess.width << " x " << guess.height << order
-                  << ": " << guess.confidence << " %\n     " << printable(unpack_command(guess, dump)) << "\n";
+                  << placement_text(guess) << ": " << guess.confidence << " %\n     "
+                  << printable(unpack_command(guess, dump)) << "\n";
     }
   }
   if (every_guessed) {

@@ -211,7 +211,8 @@ TEST(Rgb565, RefusesAnUnsureGuessWithTheCommandOfEachCandidate) {
 
 // Without --size, unpack guesses it rather than assume a frame: ffmpeg's 80 x 60 RGB565 dump, high
 // byte first, becomes a BMP of 80 x 60 (its header's width and height at bytes 18 and 22), and the
-// guess is said; noise, options that place rows, and standard input are refused and write nothing.
+// guess is said; noise, rows placed where they are not, --align and standard input are refused and
+// write nothing.
 TEST(Rgb565, UnpackWithoutASizeGuessesItOrRefuses) {
   TempDir dir;
   write_file(dir.file("rose.bin"), *read_file(std::string(PROBE_DUMPS) + "/rose_80x60.rgb565be"));
@@ -229,8 +230,9 @@ TEST(Rgb565, UnpackWithoutASizeGuessesItOrRefuses) {
     std::string says;
   } refusals[] = {
       {{"unpack", dir.file("noise.bin"), dir.file("out.bmp")}, 1, "no confident guess of its size"},
-      {{"unpack", "--offset", "2", dir.file("rose.bin"), dir.file("out.bmp")}, 1, "--offset needs --size WxH"},
-      {{"unpack", "--stride", "200", dir.file("rose.bin"), dir.file("out.bmp")}, 1, "--stride needs --size WxH"},
+      // Rows placed where the dump's are not read as no sure picture.
+      {{"unpack", "--offset", "2", dir.file("rose.bin"), dir.file("out.bmp")}, 1, "no confident guess of its size"},
+      {{"unpack", "--stride", "200", dir.file("rose.bin"), dir.file("out.bmp")}, 1, "no confident guess of its size"},
       {{"unpack", "--align", "8", dir.file("rose.bin"), dir.file("out.bmp")}, 1, "--align needs --size WxH"},
       {{"unpack", "--frames", "2", dir.file("rose.bin"), dir.file("out.bmp")}, 1, "a size given"},
       {{"unpack", "-", dir.file("out.bmp")}, 1, "standard input cannot give: give --size"},

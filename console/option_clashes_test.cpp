@@ -82,9 +82,6 @@ const ClashCase clash_cases[] = {
     {{"font", "--kerning", "--px", "16", "f.ttf", "sheet.png"},
      "--kerning goes with a C header or --lvgl; the proof sheet shows no pairs"},
     {{"font", "--px", "16", "f.ttf", "-"}, "font to '-' (standard output) needs --c-array NAME"},
-    {{"unpack", "--size", "auto", "--offset", "128", "a", "b"},
-     "--size auto and --format auto guess rows that start at the input's first byte, unpadded; give --size with "
-     "--offset or --stride"},
     {{"unpack", "--size", "4x4", "--stride", "64", "--align", "4", "a", "b"},
      "--stride and --align both say where each row starts; give one of them"},
     {{"pack", "--lvgl", "--format", "i2", "--bit-order", "lsb", "a", "b"},
@@ -119,6 +116,7 @@ TEST(OptionClashes, EitherSideAloneIsTaken) {
       {"pack", "--lvgl", "--format", "auto", "--dither", "ordered", "--round", "truncate", "a", "b"},
       {"unpack", "--format", "i4", "--size", "4x4", "--bit-order", "lsb", "a", "b"},
       {"unpack", "--size", "4x4", "--offset", "128", "--stride", "64", "a", "b"},
+      {"unpack", "--size", "auto", "--offset", "128", "--stride", "64", "a", "b"},
       {"font", "--px", "16", "f.ttf", "sheet.png"},
       {"font", "--px", "16", "--c-array", "f", "f.ttf", "-"},
   };

@@ -477,10 +477,12 @@ std::span<const OptionRow> option_table() {
           "configuration). RLE repeats a pixel, and suits flat drawings; LZ4 repeats any run of bytes seen before, "
           "and suits most pictures better. unpack reads both."),
       {.long_name = "--offset",
-       .verbs = unpack_only,
+       .verbs = unpack_only | probe_only,
        .value = "N",
        .help = "the raw image starts N bytes into the input, past a dump's header (0)",
-       .more = "Frames follow one another from there. The input is then read as raw data, never as an LVGL image.",
+       .more = "Frames follow one another from there. The input is then read as raw data, never as an LVGL image. "
+               "Without it, probe (and unpack's guess of the size) also tries the dump less a header or a trailer "
+               "of a usual size (4 bytes to 4 KiB), where the whole dump reads as no sure picture.",
        .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
          const std::optional<std::uint64_t> offset = parse_long_count(value);
          if (!offset || *offset > max_offset) return UsageError{bad_value(name, value, "0 to 2^48, for example 128")};
@@ -488,11 +490,13 @@ std::span<const OptionRow> option_table() {
          return std::nullopt;
        }},
       {.long_name = "--stride",
-       .verbs = unpack_only,
+       .verbs = unpack_only | probe_only,
        .value = "N",
        .help = "the raw image's rows start N bytes apart, at least a row's bytes, as a framebuffer with padded "
                "rows lays them (a row's bytes, or as --align pads them)",
-       .more = "mono1's pages are its rows; rgb565a8's alpha rows are half the stride apart, as with --align.",
+       .more = "mono1's pages are its rows; rgb565a8's alpha rows are half the stride apart, as with --align. Given "
+               "to probe, the rows are N bytes long, padding included, and the probe reads the zeros at their end "
+               "as padding; without it, a guess whose rows end in zeros is listed both padded and whole.",
        .apply = [](Invocation& invocation, std::string_view name, std::string_view value) -> std::optional<UsageError> {
          const std::optional<std::uint64_t> stride = parse_long_count(value);
          if (!stride || *stride == 0 || *stride > max_stride)

@@ -92,10 +92,11 @@ std::optional<Outcome> draw_pictures(FileView& view, std::span<const Panel> pane
     if ((format_info(settings.format).options & format_option::expand) != 0)
       settings.word.expansion = Expansion::replicate;
     const std::uint64_t row_bytes = std::uint64_t{guess.width} * guess.format->bytes_per_pixel;
+    const std::uint64_t stride = guess.stride != 0 ? guess.stride : row_bytes;
     row.resize(guess.width);
     for (std::uint32_t y = 0; y < panel.height; ++y) {
       const std::uint64_t source_row = std::uint64_t{y} * guess.height / panel.height;
-      if (std::optional<SystemError> error = view.map_window(source_row * row_bytes, row_bytes))
+      if (std::optional<SystemError> error = view.map_window(guess.offset + source_row * stride, row_bytes))
         return refusal(Ending::cannot_open_input, {}, describe(*error));
       const std::span<const std::uint8_t> bytes = view.bytes();
       if (access_views([&] { decode_rows(settings, 0, bytes, guess.width, 1, row); }) != nullptr)

@@ -506,7 +506,7 @@ std::string guess_text(const ProbeGuess& guess, bool with_format, bool with_orde
          (!with_order || !guess.order_told      ? ""
           : guess.bytes == ByteOrder::low_first ? ", low byte first"
                                                 : ", high byte first") +
-         " (" + std::to_string(guess.confidence) + " % sure)";
+         placement_text(guess) + " (" + std::to_string(guess.confidence) + " % sure)";
 }
 
 // The options with the size, and the format and byte order if asked, that the input's content reads
@@ -530,16 +530,12 @@ std::variant<UnpackOptions, Outcome> with_guessed_layout(const JobPaths& paths, 
     return options;
   }
   if (options.size_implied) {
-    // The guess reads unpadded rows from the first byte, each format in its own bit order.
-    const char* placing = options.offset != 0   ? "--offset"
-                          : options.stride != 0 ? "--stride"
-                          : options.align != 1  ? "--align"
-                          : options.bit_order   ? "--bit-order"
-                                                : nullptr;
+    // The guess reads rows padded only to a stride, each format in its own bit order.
+    const char* placing = options.align != 1 ? "--align" : options.bit_order ? "--bit-order" : nullptr;
     if (placing != nullptr)
       return refusal(Ending::cannot_open_input, std::string(placing) +
-                                                    " needs --size WxH: a size is guessed only "
-                                                    "for rows from the dump's first byte, unpadded");
+                                                    " needs --size WxH: a size is guessed only for rows in each "
+                                                    "format's own bit order, padded to a stride if at all");
   }
   ProbeLimits limits;
   if (!options.guess_format) limits.format = options.pixel_format;
@@ -548,7 +544,7 @@ std::variant<UnpackOptions, Outcome> with_guessed_layout(const JobPaths& paths, 
     limits.width = options.width;
     limits.height = options.height;
   }
-  std::variant<ProbeResult, Outcome> probed = probe_file(path, limits);
+  std::variant<ProbeResult, Outcome> probed = probe_file(path, limits, {options.offset, options.stride});
   if (Outcome* refused = std::get_if<Outcome>(&probed)) return std::move(*refused);
   const ProbeResult& result = std::get<ProbeResult>(probed);
   const std::string what = options.guess_format ? "layout" : "size";
@@ -574,6 +570,8 @@ std::variant<UnpackOptions, Outcome> with_guessed_layout(const JobPaths& paths, 
   options.height = best.height;
   options.pixel_format = best.format->format;
   if (best.format->byte_order_matters) options.format.bytes = best.bytes;
+  options.offset = best.offset;
+  options.stride = best.stride;
   note = (options.guess_format ? "format auto: " : "size auto: ") +
          guess_text(best, options.guess_format, options.guess_bytes);
   return options;

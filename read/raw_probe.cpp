@@ -955,7 +955,10 @@ ProbeResult probe_raw(std::uint64_t file_size, std::span<const RawSample> sample
       const auto other = static_cast<std::uint32_t>(count / side);
       for (const auto& [width, height] :
            {std::pair{other, static_cast<std::uint32_t>(side)}, std::pair{static_cast<std::uint32_t>(side), other}}) {
+        const bool row_given =
+            limits.row_bytes == 0 || std::uint64_t{width} * format.bytes_per_pixel == limits.row_bytes;
         for (const Reading& reading : readings) {
+          if (!row_given) break;
           bool noisy = false;
           double raw = score({format, reading.order, width, height, samples, quick, pixels, nullptr, nullptr, &noisy});
           if (raw != no_score) raw = with_stride(raw, width * std::uint64_t{format.bytes_per_pixel}, noisy);

@@ -156,6 +156,11 @@ struct ProbeGuess {
   // How likely this is the layout among those ranked, 0 to 100: each guess's share of the weights
   // (1 / score)^8, which leaves a guess with twice the best score at a fraction of a percent.
   int confidence;
+  // Where the picture lies in the dump: past a header of `offset` bytes, before a trailer of
+  // `trailer` bytes, its rows `stride` bytes apart (0: unpadded, a row's pixels' bytes).
+  std::uint64_t offset = 0;
+  std::uint64_t trailer = 0;
+  std::uint64_t stride = 0;
 };
 
 enum class ProbeVerdict {
@@ -179,6 +184,8 @@ struct ProbeLimits {
   std::optional<ByteOrder> bytes = std::nullopt;
   std::uint32_t width = 0;  // 0 for any
   std::uint32_t height = 0;
+  // The rows' length in bytes, padding included; 0 for any.
+  std::uint64_t row_bytes = 0;
 };
 
 // Ranks the layouts of a dump of `file_size` bytes from `samples` of it (the ranges probe_ranges
