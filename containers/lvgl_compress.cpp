@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "pixels/little_endian.h"
 
@@ -69,7 +70,11 @@ constexpr std::size_t min_match = 4;
 constexpr std::size_t last_literals = 5;  // the block always ends in this many literals
 constexpr std::size_t match_margin = 12;  // no match starts in the block's last 12 bytes
 constexpr std::size_t farthest = 65535;   // a match's distance is a 16-bit word
-constexpr unsigned hash_bits = 12;
+constexpr unsigned hash_bits = 16;
+constexpr std::size_t ring_size = std::size_t{1} << 16;  // more than `farthest` positions
+// How many earlier positions of a hash are compared for the longest match: enough to find the long
+// repeats of pictures (a row above, a tile beside), few enough to stay quick.
+constexpr unsigned chain_tries = 64;
 
 std::uint32_t load32(const std::uint8_t* at) {
   std::uint32_t value;
@@ -107,29 +112,59 @@ std::vector<std::uint8_t> lz4_compress(std::span<const std::uint8_t> data) {
   const std::size_t size = data.size();
   std::size_t anchor = 0;
   if (size > match_margin) {
-    // Each entry is a position + 1 of four bytes that hashed there; 0 for none yet.
-    std::vector<std::uint32_t> table(std::size_t{1} << hash_bits, 0);
+    // The positions + 1 of four bytes that hashed alike, newest first: `head` the newest of each
+    // hash, `older` the one before each position (in a ring as long as the farthest distance, whose
+    // entries are only followed while they are within it); 0 for none.
+    std::vector<std::uint32_t> head(std::size_t{1} << hash_bits, 0);
+    std::vector<std::uint32_t> older(ring_size, 0);
     const std::uint8_t* bytes = data.data();
     const std::size_t last_start = size - match_margin;
     const std::size_t match_end = size - last_literals;
+    std::size_t inserted = 0;  // positions below this are in the chains
+    const auto insert_to = [&](std::size_t end) {
+      for (; inserted < end && inserted <= last_start; ++inserted) {
+        const std::size_t slot = hash_of(bytes + inserted);
+        older[inserted & (ring_size - 1)] = head[slot];
+        head[slot] = static_cast<std::uint32_t>(inserted + 1);
+      }
+    };
+    // The longest match for `at` among the chain's latest `chain_tries` positions, the nearest of
+    // equals: its start and length, or a length of 0.
+    const auto longest = [&](std::size_t at) {
+      std::size_t best_from = 0, best_length = 0;
+      std::uint32_t seen = head[hash_of(bytes + at)];
+      for (unsigned tries = 0; seen != 0 && tries < chain_tries; ++tries) {
+        const std::size_t from = seen - 1;
+        if (at - from > farthest) break;
+        if (load32(bytes + from) == load32(bytes + at)) {
+          std::size_t length = min_match;
+          while (at + length < match_end && bytes[from + length] == bytes[at + length]) ++length;
+          if (length > best_length) best_from = from, best_length = length;
+        }
+        seen = older[from & (ring_size - 1)];
+      }
+      return std::pair{best_from, best_length};
+    };
     std::size_t at = 0;
     while (at <= last_start) {
-      const std::size_t slot = hash_of(bytes + at);
-      const std::uint32_t seen = table[slot];
-      table[slot] = static_cast<std::uint32_t>(at + 1);
-      if (seen == 0 || at - (seen - 1) > farthest || load32(bytes + seen - 1) != load32(bytes + at)) {
+      insert_to(at);
+      auto [from, length] = longest(at);
+      insert_to(at + 1);
+      if (length == 0) {
         ++at;
         continue;
       }
-      std::size_t from = seen - 1;
+      // Taken a byte later where a match two or more bytes longer starts there: the byte is a
+      // literal, and the longer match saves more than it costs.
+      if (at + 1 <= last_start && longest(at + 1).second > length + 1) {
+        ++at;
+        continue;
+      }
       // The match may begin earlier, in the literals before it.
-      while (at > anchor && from > 0 && bytes[at - 1] == bytes[from - 1]) --at, --from;
-      std::size_t length = min_match;
-      while (at + length < match_end && bytes[from + length] == bytes[at + length]) ++length;
+      while (at > anchor && from > 0 && bytes[at - 1] == bytes[from - 1]) --at, --from, ++length;
       append_sequence(out, data.subspan(anchor, at - anchor), at - from, length);
       at += length;
       anchor = at;
-      if (at - 2 <= last_start) table[hash_of(bytes + at - 2)] = static_cast<std::uint32_t>(at - 2 + 1);
     }
   }
   append_sequence(out, data.subspan(anchor), 0, 0);

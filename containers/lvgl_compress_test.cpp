@@ -1,22 +1,24 @@
 // LVGL's RLE and LZ4 as written here: encodings worked out by hand for small inputs, round trips
 // through the decoders, LZ4 blocks checked both ways against the reference library where the build
-// has it (natively, with liblz4-dev), and damaged data refused with a reason.
+// has it (natively, with liblz4-dev), and no more than 5 % larger than its own, and damaged data
+// refused with a reason.
 #include "containers/lvgl_compress.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "testing/test_files.h"
 
 #ifdef HAVE_LIBLZ4
 #include <lz4.h>
 #endif
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct RleCase {
   const char* name;
@@ -176,6 +178,26 @@ std::vector<Bytes> sample_data() {
     for (std::size_t k = size / 3; k < size / 2; ++k) random[k] = 0;  // a flat stretch in the noise
     samples.insert(samples.end(), {flat, pattern, gradient, random});
   }
+  // A 64 x 64 ARGB8888 icon: a disc of two colours on clear ground, whose rows repeat a row or more
+  // apart at distances no single-slot table keeps.
+  Bytes icon;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const int d = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+      const bool inside = d < 28 * 28, mark = inside && x > 27 && x < 37 && y > 15 && y < 49;
+      icon.insert(icon.end(), {static_cast<std::uint8_t>(mark     ? 255
+                                                         : inside ? 53
+                                                                  : 0),
+                               static_cast<std::uint8_t>(mark     ? 255
+                                                         : inside ? 57
+                                                                  : 0),
+                               static_cast<std::uint8_t>(mark     ? 255
+                                                         : inside ? 229
+                                                                  : 0),
+                               static_cast<std::uint8_t>(inside ? 255 : 0)});
+    }
+  }
+  samples.push_back(icon);
   return samples;
 }
 
@@ -264,7 +286,15 @@ TEST(LvglStream, DecodesInPiecesAndResumesFromMarks) {
 
 #ifdef HAVE_LIBLZ4
 TEST(LvglCompression, Lz4BlocksAgreeWithTheReferenceLibrary) {
-  for (const Bytes& data : sample_data()) {
+  std::vector<Bytes> samples = sample_data();
+  // Pictures ffmpeg wrote: blocks of colour whose repeats a single slot a hash loses (the block was a
+  // third larger than the library's), and a 32-bit fractal.
+  for (const char* name : {"coarse_240x320.rgb565le", "mandel_96x64.bgr0"}) {
+    std::optional<Bytes> picture = read_file(std::string(PROBE_DUMPS) + "/" + name);
+    ASSERT_TRUE(picture) << name;
+    samples.push_back(std::move(*picture));
+  }
+  for (const Bytes& data : samples) {
     const Bytes ours = lz4_compress(data);
     Bytes theirs_decoded(data.size() + 1);
     const int made =
@@ -281,6 +311,8 @@ TEST(LvglCompression, Lz4BlocksAgreeWithTheReferenceLibrary) {
     Bytes decoded(data.size());
     EXPECT_EQ(lz4_decompress(theirs, decoded), std::nullopt);
     EXPECT_EQ(decoded, data);
+    // Within 5 % of the library's default, and a few bytes of a tiny block's token.
+    EXPECT_LE(ours.size() * 100, theirs.size() * 105 + 800) << data.size() << " bytes";
   }
 }
 #else
