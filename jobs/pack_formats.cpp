@@ -247,7 +247,8 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
     }
     // Diffusion runs its errors down the stored rows. Written top row first from a bottom-up
     // picture, its colour plane's bands are then dithered from the output's last, each put in its
-    // place in the plane, and the plane handed on whole.
+    // place in the plane, and the plane handed on whole. Indices to be split into planes are held
+    // whole too, walked in the same order as when they are written.
     const bool backwards = rows.reverse && options.dither == Dither::diffusion && dither.has_value();
     std::vector<std::uint8_t> plane_bytes;
     const int planes = image_layout(settings, 1, 1).alpha_plane_bytes != 0 ? 2 : 1;
@@ -275,7 +276,7 @@ std::optional<Outcome> pack_format(const StoredRows& rows, const PackOptions& op
                 std::copy(out.begin(), out.end(), plane_bytes.begin() + at);
                 return std::nullopt;
               },
-              whole_plane))
+              backwards))
         return refused;
       if (whole_plane && split.planes != 0) {
         const std::vector<std::uint8_t> entries = plane_entries(settings.palette);

@@ -424,3 +424,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackSampledRows, testing::ValuesIn(sampled_rows_
                          });
 
 }  // namespace
+
+namespace {
+
+// Planes are the indices split: diffused in bands of two rows, from a bottom-up BMP written in its
+// stored order and top row first, the planes equal the indices of the same options split here,
+// black (entry 0) with ink 0 and red (entry 2) with ink 1, both from the picture's first row.
+TEST(PackPlanes, AreTheIndicesOfTheSameOptionsSplit) {
+  TempDir dir;
+  constexpr std::uint32_t width = 21, height = 7;
+  write_file(dir.file("in.bmp"), make_bmp({.width = width, .height = height}, pattern_pixel));
+  for (const bool top_down : {false, true}) {
+    PackOptions options = dithered(format_options(PixelFormat::i2, 2, top_down), Dither::diffusion);
+    options.palette = {{0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 255, 255}};
+    JobProgress quiet;
+    PackOptions indices = options;
+    indices.palette_out = PaletteOut::none;
+    ASSERT_TRUE(pack({dir.file("in.bmp"), dir.file("indices")}, indices, quiet).done());
+    PackOptions planes = options;
+    planes.plane_inks = {0, 1};
+    ASSERT_TRUE(pack({dir.file("in.bmp"), dir.file("planes")}, planes, quiet).done());
+    const Bytes index_bytes = *read_file(dir.file("indices"));
+    ASSERT_EQ(index_bytes.size(), 6u * height);
+    Bytes expected(2 * 3 * height, 0);
+    for (std::size_t y = 0; y < height; ++y) {
+      for (std::size_t x = 0; x < width; ++x) {
+        const unsigned index = (index_bytes[y * 6 + x / 4] >> (6 - 2 * (x % 4))) & 3;
+        const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+        if (index != 0) expected[y * 3 + x / 8] |= bit;
+        if (index == 2) expected[3 * height + y * 3 + x / 8] |= bit;
+      }
+    }
+    EXPECT_EQ(read_file(dir.file("planes")), expected) << (top_down ? "top row first" : "stored order");
+  }
+}
+
+}  // namespace
