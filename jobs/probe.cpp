@@ -137,7 +137,7 @@ std::variant<ProbeResult, Outcome> probe_file(const std::string& path, const Pro
   if (Outcome* refused = std::get_if<Outcome>(&opened)) return std::move(*refused);
   FileView& view = std::get<FileView>(opened);
   const std::uint64_t size = view.file_size();
-  if (place.offset >= size)
+  if (place.offset != 0 && place.offset >= size)
     return refusal(Ending::cannot_open_input, "--offset " + std::to_string(place.offset) + " is past the dump's " +
                                                   std::to_string(size) + " bytes");
   ProbeLimits within = limits;
